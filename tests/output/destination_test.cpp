@@ -1,0 +1,202 @@
+#include "app/error.h"
+#include "app/log.h"
+#include "output/destination.h"
+#include "support/test_registry.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace nimbara;
+
+namespace {
+
+const auto badServer
+    = QStringLiteral("Servidor RTMP/RTMPS inválido. Separa la clave del servidor.");
+const auto badKey = QStringLiteral("Clave de transmisión inválida");
+
+/// The result of `work`, or the text of the error that it throws.
+template <typename Work> QString resultOf(Work work)
+{
+    try {
+        return work();
+    } catch (const Error &error) {
+        return error.text();
+    }
+}
+
+QString logText()
+{
+    QFile file(logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class DestinationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { QFile::remove(logFilePath()); }
+
+    void checksTheServer_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        const auto good = [](const char *text, const char *result) {
+            QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(result);
+        };
+        const auto bad
+            = [](const char *text) { QTest::newRow(text) << QString::fromUtf8(text) << badServer; };
+        good("rtmp://host/app", "rtmp://host/app");
+        good("  rtmps://host:443/rtmp/ ", "rtmps://host:443/rtmp/");
+        good("RTMP://host/app", "rtmp://host/app");
+        good("rtmp://host/a b", "rtmp://host/a%20b");
+        good("rtmp://[::1]:1935/app", "rtmp://[::1]:1935/app");
+        good("rtmp://host", "rtmp://host");
+        bad("");
+        bad("rtmp://");
+        bad("rtmp:///app");
+        bad("host/app");
+        bad("http://host/app");
+        bad("rtmpt://host/app");
+        bad("rtmp://user@host/app");
+        bad("rtmp://user:word@host/app");
+        bad("rtmps://host:443/rtmp?key=abc");
+        bad("rtmp://host/app?");
+        bad("rtmp://host/app#abc");
+        bad("rtmp://host:99999/app");
+    }
+
+    void checksTheServer()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QCOMPARE(resultOf([&] { return checkedServer(text); }), result);
+    }
+
+    void presetsAreValid()
+    {
+        for (const DestinationPreset &preset : destinationPresets()) {
+            const QString server = QString::fromUtf8(preset.server);
+            const bool isOpen = server == QStringLiteral("rtmp://");
+            QCOMPARE(resultOf([&] { return checkedServer(server); }), isOpen ? badServer : server);
+        }
+    }
+
+    void checksTheKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        const auto row = [](const char *text, const QString &result) {
+            QTest::newRow(text) << QString::fromUtf8(text) << result;
+        };
+        row("abc-1", QStringLiteral("abc-1"));
+        row(" \tabc\n", QStringLiteral("abc"));
+        row("a/b&c=%20", QStringLiteral("a/b&c=%20"));
+        row("", badKey);
+        row("   ", badKey);
+        row("a b", badKey);
+        row("a\tb", badKey);
+        row("a?b", badKey);
+        row("a#b", badKey);
+    }
+
+    void checksTheKey()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QCOMPARE(resultOf([&] { return checkedKey(text); }), result);
+    }
+
+    void joinsServerAndKey()
+    {
+        const auto joined = QStringLiteral("rtmp://host/app/k");
+        QCOMPARE(streamLocation(QStringLiteral("rtmp://host/app"), QStringLiteral("k")), joined);
+        QCOMPARE(streamLocation(QStringLiteral("rtmp://host/app/"), QStringLiteral("k")), joined);
+    }
+
+    void logsTheStartWithoutTheKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("3") << QStringLiteral("abc")
+                           << QStringLiteral("3 caracteres, empieza \"abc\"");
+        QTest::newRow("4") << QStringLiteral("abcd")
+                           << QStringLiteral("4 caracteres, empieza \"abcd\"");
+        QTest::newRow("5") << QStringLiteral("abcde")
+                           << QStringLiteral("5 caracteres, empieza \"abcd\"");
+        QTest::newRow("20") << QStringLiteral("%1%2-fghijklmnopqrst")
+                            << QStringLiteral("20 caracteres, empieza \"%1%2\"");
+    }
+
+    void logsTheStartWithoutTheKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, told);
+        QCOMPARE(startLogLine(QStringLiteral("YouTube"), QStringLiteral("rtmp://h/a%20b"), key),
+            QStringLiteral("Salida YouTube: servidor=rtmp://h/a%20b clave: ") + told);
+    }
+
+    void fetchesAMissingKey()
+    {
+        const auto retirement = std::make_shared<Retirement>();
+        Destination slot(QStringLiteral("YouTube"), retirement);
+        QString asked;
+        QString shown;
+        slot.readKey = [&](const QString &account) {
+            asked = account;
+            return QStringLiteral(" stored-key-1 ");
+        };
+        slot.keyFound = [&](const QString &key) { shown = key; };
+        // Port 1 refuses at once; the start itself does not wait for that.
+        slot.start(QStringLiteral("rtmp://127.0.0.1:1/app"), QStringLiteral("  "), { 64, 36 });
+        QCOMPARE(asked, QStringLiteral("stream-YouTube"));
+        QCOMPARE(shown, QStringLiteral(" stored-key-1 "));
+        QVERIFY(slot.running());
+        QCOMPARE(slot.buttonText(), QStringLiteral("Detener"));
+        QCOMPARE(slot.statusText(),
+            QStringLiteral("Enviando · confirma recepción en la plataforma"));
+        QVERIFY(logText().contains(QStringLiteral(
+            "servidor=rtmp://127.0.0.1:1/app clave: 12 caracteres, empieza \"stor\"")));
+        QVERIFY(!logText().contains(QStringLiteral("stored-key-1")));
+
+        slot.stop();
+        QVERIFY(!slot.running());
+        QCOMPARE(slot.buttonText(), QStringLiteral("Iniciar"));
+        QCOMPARE(slot.statusText(), QStringLiteral("Detenido"));
+    }
+
+    void aFailedStartLeavesTheSlotIdle_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("text");
+        const auto server = QStringLiteral("rtmp://127.0.0.1:1/app");
+        const auto key = QStringLiteral("abcdef");
+        QTest::newRow("server") << QStringLiteral("rtmp://") << key << 64 << badServer;
+        QTest::newRow("no key anywhere") << server << QString() << 64 << badKey;
+        QTest::newRow("profile") << server << key << 5000
+                                 << QStringLiteral("Perfil de salida invalido");
+        QTest::newRow("no application") << QStringLiteral("rtmp://127.0.0.1:1") << key << 64
+                                        << QStringLiteral("No se pudo iniciar salida");
+    }
+
+    void aFailedStartLeavesTheSlotIdle()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, key);
+        QFETCH(int, width);
+        QFETCH(QString, text);
+        Destination slot(QStringLiteral("Twitch"), std::make_shared<Retirement>());
+        QCOMPARE(resultOf([&] {
+            slot.start(server, key, { width, 36 });
+            return QString();
+        }),
+            text);
+        QVERIFY(!slot.running());
+        QCOMPARE(slot.statusText(), QStringLiteral("Detenido"));
+    }
+};
+
+NIMBARA_TEST(DestinationTest)
+#include "destination_test.moc"

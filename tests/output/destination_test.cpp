@@ -7,6 +7,7 @@
 #include <QTest>
 
 using namespace nimbara;
+using namespace nimbara::testing;
 
 namespace {
 
@@ -37,40 +38,25 @@ class DestinationTest : public QObject {
 private Q_SLOTS:
     void init() { QFile::remove(logFilePath()); }
 
-    void checksTheServer_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("result");
-        const auto good = [](const char *text, const char *result) {
-            QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(result);
-        };
-        const auto bad
-            = [](const char *text) { QTest::newRow(text) << QString::fromUtf8(text) << badServer; };
-        good("rtmp://host/app", "rtmp://host/app");
-        good("  rtmps://host:443/rtmp/ ", "rtmps://host:443/rtmp/");
-        good("RTMP://host/app", "rtmp://host/app");
-        good("rtmp://host/a b", "rtmp://host/a%20b");
-        good("rtmp://[::1]:1935/app", "rtmp://[::1]:1935/app");
-        good("rtmp://host", "rtmp://host");
-        bad("");
-        bad("rtmp://");
-        bad("rtmp:///app");
-        bad("host/app");
-        bad("http://host/app");
-        bad("rtmpt://host/app");
-        bad("rtmp://user@host/app");
-        bad("rtmp://user:word@host/app");
-        bad("rtmps://host:443/rtmp?key=abc");
-        bad("rtmp://host/app?");
-        bad("rtmp://host/app#abc");
-        bad("rtmp://host:99999/app");
-    }
-
     void checksTheServer()
     {
-        QFETCH(QString, text);
-        QFETCH(QString, result);
-        QCOMPARE(resultOf([&] { return checkedServer(text); }), result);
+        const auto checked = [](const char *text) {
+            return resultOf([&] { return checkedServer(QString::fromUtf8(text)); });
+        };
+        for (const char *good : { "rtmp://host/app",
+                 "rtmps://host:443/rtmp/",
+                 "rtmp://[::1]:1935/app",
+                 "rtmp://host" }) {
+            QCOMPARE(checked(good), QLatin1String(good));
+        }
+        QCOMPARE(checked("  RTMP://host/a b "), QLatin1String("rtmp://host/a%20b"));
+        for (const QByteArray &bad : QByteArray(
+                 " rtmp:// rtmp:///app host/app http://host/app rtmpt://host/app "
+                 "rtmp://user@host/app rtmp://user:word@host/app rtmps://host:443/rtmp?key=abc "
+                 "rtmp://host/app? rtmp://host/app#abc rtmp://host:99999/app")
+                                         .split(' ')) {
+            QVERIFY2(checked(bad) == badServer, bad);
+        }
     }
 
     void presetsAreValid()

@@ -1,33 +1,34 @@
+#include "base/clock.h"
+#include "media/sources/media_factory.h"
 #include "media/sources/retirement.h"
 #include "poll.h"
+#include "support/error_of.h"
 #include "support/fake_device.h"
 #include "support/manual_clock.h"
 #include "support/test_registry.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <sys/stat.h>
 
-namespace nimbara::testing {
+using namespace nimbara;
+using namespace nimbara::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr std::int32_t width = 320;
 constexpr std::int32_t height = 180;
-constexpr const char *silentSource = "appsrc is-live=true";
+
+constexpr FrameSize size { 160, 90 };
 
 } // namespace
 
 class MediaIntakeTest : public QObject {
     Q_OBJECT
-
 private Q_SLOTS:
     void showsTestBars()
     {
         const auto media = open({});
-        QCOMPARE(media->label(), QStringLiteral("fuente=videotestsrc (prueba) pedido=video/x-raw"));
+        QCOMPARE(media->label(), u"fuente=videotestsrc (prueba) pedido=video/x-raw"_s);
         QVERIFY(!media->isDevice());
         QVERIFY(!media->frame());
 
@@ -37,8 +38,8 @@ private Q_SLOTS:
         for (std::size_t alpha = 3; alpha < media->frame()->pixels.size(); alpha += 4) {
             QCOMPARE(media->frame()->pixels[alpha], std::uint8_t { 255 });
         }
-        QVERIFY(media->label().contains(QStringLiteral(" primer cuadro caps=video/x-raw, ")));
-        QVERIFY(media->label().contains(QStringLiteral(" fuente caps=video/x-raw, ")));
+        QVERIFY(media->label().contains(u" primer cuadro caps=video/x-raw, "_s));
+        QVERIFY(media->label().contains(u" fuente caps=video/x-raw, "_s));
 
         const FramePtr first = media->frame();
         const QString label = media->label();
@@ -56,9 +57,8 @@ private Q_SLOTS:
             .caps = "video/x-raw,width=64,height=48;video/x-raw,width=640,height=360" }));
         QVERIFY(media->isDevice());
         QCOMPARE(media->label(),
-            QStringLiteral(
-                "fuente=videotestsrc (dispositivo) nombre=Cámara del coro device-index=-1 "
-                "pedido=video/x-raw, width=(int)640, height=(int)360"));
+            u"fuente=videotestsrc (dispositivo) nombre=Cámara del coro device-index=-1 "
+            "pedido=video/x-raw, width=(int)640, height=(int)360"_s);
     }
 
     /// Whatever pixel shape the device declares, its pixels are taken as square.
@@ -77,21 +77,18 @@ private Q_SLOTS:
 
     void marksOpaquePictures()
     {
-        const std::vector<std::tuple<const char *, QByteArray, bool>> rows {
-            { "YUY2", QByteArray("YUY2"), true },
-            { "RGB", QByteArray("RGB"), true },
-            { "padding instead of alpha", QByteArray("BGRx"), true },
-            { "alpha", QByteArray("BGRA"), false },
-            { "planar alpha", QByteArray("A420"), false },
-        };
-        for (const auto &[name, format, opaque] : rows) {
-            const RowName named(name);
-            // Raw zeros: padding and alpha alike are 0.
-            const QTemporaryDir folder;
-            QFile zeros(folder.filePath(QStringLiteral("zeros")));
-            QVERIFY(zeros.open(QIODevice::WriteOnly) && zeros.resize(1'000'000));
+        // Raw zeros: padding and alpha alike are 0.
+        const QTemporaryDir folder;
+        QFile zeros(folder.filePath(u"zeros"_s));
+        QVERIFY(zeros.open(QIODevice::WriteOnly) && zeros.resize(1'000'000));
+        for (const auto &[format, opaque] : { std::pair { "yuy2", true },
+                 { "rgb", true },
+                 { "bgrx", true }, // padding instead of alpha
+                 { "bgra", false },
+                 { "a420", false } }) {
+            const RowName named(format);
             const std::string opens = "filesrc location=" + zeros.fileName().toStdString()
-                + " ! rawvideoparse width=64 height=36 format=" + format.toLower().toStdString();
+                + " ! rawvideoparse width=64 height=36 format=" + format;
             const auto media = open(fakeDevice({ .opens = opens }));
             QVERIFY(pollUntil(*media, [&] { return media->frame() != nullptr; }));
             QCOMPARE(media->frame()->opaque, opaque);
@@ -101,21 +98,14 @@ private Q_SLOTS:
 
     void declaresSilence()
     {
-        const std::vector<std::tuple<const char *, bool, std::int64_t, QString>> rows {
-            { "device",
-                true,
-                std::int64_t { 4'000'000 },
-                QStringLiteral("Cámara sin cuadros; se vuelve a abrir") },
-            { "other",
-                false,
-                std::int64_t { 10'000'000 },
-                QStringLiteral("Fuente sin frames durante 10 segundos") },
-        };
-        for (const auto &[name, device, limitUs, message] : rows) {
-            const RowName named(name);
+        for (const auto &[device, limitUs, message] :
+            { std::tuple { true, 4'000'000, "Cámara sin cuadros; se vuelve a abrir" },
+                { false, 10'000'000, "Fuente sin frames durante 10 segundos" } }) {
+            const RowName named(message);
             // A screen that shows nothing stands for every source that is not a device.
             const ScreenElements screens { { "appsrc", { { "is-live", true } } } };
-            const auto quiet = device ? fakeDevice({ .opens = silentSource }) : DeviceRef();
+            const auto quiet
+                = device ? fakeDevice({ .opens = "appsrc is-live=true" }) : DeviceRef();
             Media media(m_clock, width, height, quiet.get(), QString(), true, !device, screens);
             m_clock.advanceUs(limitUs);
             media.pollSource();
@@ -124,7 +114,7 @@ private Q_SLOTS:
             media.pollSource();
             QVERIFY(!media.active());
             QVERIFY(!media.ended());
-            QCOMPARE(media.takeMessage(), message);
+            QCOMPARE(media.takeMessage(), QString::fromUtf8(message));
             QCOMPARE(media.takeMessage(), QString());
         }
     }
@@ -150,10 +140,10 @@ private Q_SLOTS:
         QVERIFY(pollUntil(*media, [&] { return !media->active(); }));
         QVERIFY(!media->ended());
         const QString message = media->takeMessage().spanish();
-        QVERIFY2(message.startsWith(QStringLiteral("Fuente sin señal: Failed after iterations as "
-                                                   "requested. [")),
+        QVERIFY2(message.startsWith(u"Fuente sin señal: Failed after iterations as "
+                                    "requested. ["_s),
             qPrintable(message));
-        QVERIFY(message.endsWith(QLatin1Char(']')));
+        QVERIFY(message.endsWith(u']'));
         QVERIFY(!media->frame());
     }
 
@@ -162,7 +152,7 @@ private Q_SLOTS:
     void survivesASlowDevice()
     {
         const QTemporaryDir folder;
-        const QByteArray pipe = QFile::encodeName(folder.filePath(QStringLiteral("pipe")));
+        const QByteArray pipe = QFile::encodeName(folder.filePath(u"pipe"_s));
         QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
         auto media = open(fakeDevice({ .opens = "filesrc location=" + pipe.toStdString()
                 + " ! rawvideoparse width=16 height=16 format=rgba" }));
@@ -170,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(media->active());
         m_clock.advanceUs(4'000'001);
         media->pollSource();
-        QCOMPARE(media->takeMessage(), QStringLiteral("Cámara sin cuadros; se vuelve a abrir"));
+        QCOMPARE(media->takeMessage(), u"Cámara sin cuadros; se vuelve a abrir"_s);
 
         Retirement retirement;
         retirement.retire(std::move(media));
@@ -182,13 +172,13 @@ private Q_SLOTS:
             retirement.reap();
             return retirement.pending() == 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(answered(), 20'000);
+        QTRY_VERIFY(answered());
     }
 
     void reportsALateRefusal()
     {
         const QTemporaryDir folder;
-        const QByteArray pipe = QFile::encodeName(folder.filePath(QStringLiteral("pipe")));
+        const QByteArray pipe = QFile::encodeName(folder.filePath(u"pipe"_s));
         QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
         // The sink, which starts first, waits for a reader of the pipe; then its source has no
         // file.
@@ -202,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(pollUntil(*media, [&] { return !media->active(); }));
         // GStreamer's own words are better than ours, when they are there in time.
         const QString message = media->takeMessage().spanish();
-        QVERIFY2(message == QStringLiteral("No se pudo iniciar fuente")
-                || message.startsWith(QStringLiteral("Fuente sin señal: Resource not found. [")),
+        QVERIFY2(message == u"No se pudo iniciar fuente"_s
+                || message.startsWith(u"Fuente sin señal: Resource not found. ["_s),
             qPrintable(message));
     }
 
@@ -211,27 +201,135 @@ private Q_SLOTS:
     {
         Media media(m_clock, Frame::maxSide + 8, 16, nullptr, QString(), true, false);
         QVERIFY(pollUntil(media, [&] { return !media.active(); }));
-        QCOMPARE(media.takeMessage(), QStringLiteral("Invalid frame dimensions"));
+        QCOMPARE(media.takeMessage(), u"Invalid frame dimensions"_s);
     }
 
 private:
     std::unique_ptr<Media> open(const DeviceRef &device)
     {
-        return std::make_unique<Media>(m_clock,
-            width,
-            height,
-            device.get(),
-            QString(),
-            true,
-            false);
+        GstDevice *opened = device.get();
+        return std::make_unique<Media>(m_clock, width, height, opened, QString(), true, false);
     }
 
     ManualClock m_clock;
 };
 
-} // namespace nimbara::testing
+class MediaFactoryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void checksLocations()
+    {
+        for (const char *good : { "file:///srv/coro y órgano.mp4",
+                 "https://host/a.m3u8",
+                 "http://host:8080/a.webm?x=1",
+                 "rtsp://user:word@camera/stream",
+                 "rtsps://camera/stream",
+                 "rtmp://host/live/one",
+                 "rtmps://host/live/one" }) {
+            QCOMPARE(errorOf([&] { return checkMediaLocation(QString::fromUtf8(good)), 0; }),
+                QString());
+        }
+        for (const QByteArray &bad :
+            QByteArray("ftp://host/a.mp4 HTTP://host/a.mp4 srt://host:9000 /srv/a.mp4 a.mp4 file "
+                       "http://host:port/a http://[::1/a ")
+                .split(' ')) {
+            QCOMPARE(errorOf([&] { return m_factory.media(size, QString::fromUtf8(bad)); }),
+                u"URL multimedia no compatible"_s);
+        }
+    }
 
-using nimbara::testing::MediaIntakeTest;
+    void namesWhatIsMissing()
+    {
+        const auto picture = u"Falta componente de fuente multimedia"_s;
+        const auto sound = u"Faltan componentes para audio multimedia"_s;
+        for (const QByteArray &element :
+            QByteArray("videotestsrc capsfilter capssetter videoconvert videoscale appsink "
+                       "audioconvert audioresample")
+                .split(' ')) {
+            const RowName named(element);
+            const HiddenElement hidden(element.constData());
+            const QString text = element.startsWith("audio") ? sound : picture;
+            QCOMPARE(errorOf([&] { return m_factory.testBars(size); }), text);
+        }
+    }
+
+    void refusesWhatDoesNotFit()
+    {
+        const auto refusal = [](auto make) {
+            return errorOf([&] {
+                // Told at once, or by the source itself on a machine too busy to know it yet.
+                const MediaPtr late = make();
+                if (QTest::qWaitFor(
+                        [&] { return late->startOutcome() == PipelineStart::Outcome::Refused; },
+                        30'000)) {
+                    throw Error(u"No se pudo iniciar fuente"_s);
+                }
+                return late;
+            });
+        };
+        const auto camera = [&](const char *opens) {
+            return refusal([&, device = fakeDevice({ .opens = opens })] {
+                return m_factory.camera(size, device.get());
+            });
+        };
+        QCOMPARE(camera(""), u"Falta componente de fuente multimedia"_s);
+        QCOMPARE(camera("audiotestsrc"), u"Fuente no ofrece video raw compatible"_s);
+        QCOMPARE(camera("filesrc location=/nonexistent ! rawvideoparse"),
+            u"No se pudo iniciar fuente"_s);
+        QCOMPARE(refusal([&] { return m_factory.media(size, u"file:///nonexistent"_s); }),
+            u"No se pudo iniciar fuente"_s);
+    }
+
+    void picksTheScreenElement()
+    {
+        for (const auto &[session, x11] : { std::pair { DesktopSession { {}, ":0", "x11" }, true },
+                 { DesktopSession { {}, ":0", {} }, true },
+                 { DesktopSession { "wayland-0", ":0", "wayland" },
+                     false }, // an X server of its own
+                 { DesktopSession { {}, ":0", "wayland" }, false },
+                 { DesktopSession {}, false } }) {
+            const ScreenElements elements = screenElements(session);
+            QCOMPARE(elements.size(), x11 ? 2U : 1U);
+            QCOMPARE(elements.front().factory, std::string("avfvideosrc"));
+            QCOMPARE(elements.back().factory, std::string(x11 ? "x11screensrc" : "avfvideosrc"));
+        }
+    }
+
+    void capturesTheScreen()
+    {
+        const MediaFactory none(m_clock, m_retirement, screenElements({}));
+        QCOMPARE(errorOf([&] { return none.screen(size); }),
+            u"Captura de pantalla no disponible en este sistema"_s);
+
+        const MediaFactory second(m_clock,
+            m_retirement,
+            { { "no-such-element", {} }, { "videotestsrc", { { "is-live", true } } } });
+        const MediaPtr screen = second.screen(size);
+        QCOMPARE(screen->label(), u"fuente=videotestsrc (pantalla) pedido=video/x-raw"_s);
+        QVERIFY(!screen->isDevice());
+        QVERIFY(pollUntil(*screen, [&] { return screen->frame() != nullptr; }));
+    }
+
+    void destroysOnABackgroundTask()
+    {
+        // Sources of the tests before.
+        QTRY_VERIFY_WITH_TIMEOUT((m_retirement->reap(), m_retirement->pending() == 0), 20'000);
+        MediaPtr layer = m_factory.testBars(size);
+        MediaPtr copied = layer;
+        layer.reset();
+        m_retirement->reap();
+        QCOMPARE(m_retirement->pending(), 0U);
+        copied.reset();
+        QVERIFY(m_retirement->pending() <= 1U);
+        QTRY_VERIFY_WITH_TIMEOUT((m_retirement->reap(), m_retirement->pending() == 0), 20'000);
+    }
+
+private:
+    SystemClock m_clock;
+    std::shared_ptr<Retirement> m_retirement = std::make_shared<Retirement>();
+    MediaFactory m_factory { m_clock, m_retirement };
+};
+
 NIMBARA_TEST(MediaIntakeTest)
-
+NIMBARA_TEST(MediaFactoryTest)
 #include "media_intake_test.moc"

@@ -1,29 +1,16 @@
-#include "base/error.h"
 #include "base/log.h"
 #include "output/sink/destination.h"
+#include "support/error_of.h"
 #include "support/test_registry.h"
-
-#include <QFile>
-#include <QTest>
 
 using namespace nimbara;
 using namespace nimbara::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
-const auto badServer
-    = QStringLiteral("Servidor RTMP/RTMPS inválido. Separa la clave del servidor.");
-const auto badKey = QStringLiteral("Clave de transmisión inválida");
-
-/// The result of `work`, or the text of the error that it throws.
-template <typename Work> QString resultOf(Work work)
-{
-    try {
-        return work();
-    } catch (const Error &error) {
-        return error.text();
-    }
-}
+const auto badServer = u"Servidor RTMP/RTMPS inválido. Separa la clave del servidor."_s;
+const auto badKey = u"Clave de transmisión inválida"_s;
 
 QString logText()
 {
@@ -40,107 +27,91 @@ private Q_SLOTS:
 
     void checksTheServer()
     {
-        const auto checked = [](const char *text) {
-            return resultOf([&] { return checkedServer(QString::fromUtf8(text)); });
-        };
+        // What is made of the server's address; nothing when it is refused.
+        std::vector<std::pair<QString, QString>> rows { { u"  RTMP://host/a b "_s,
+            u"rtmp://host/a%20b"_s } };
         for (const char *good : { "rtmp://host/app",
                  "rtmps://host:443/rtmp/",
                  "rtmp://[::1]:1935/app",
                  "rtmp://host" }) {
-            QCOMPARE(checked(good), QLatin1String(good));
+            rows.emplace_back(QLatin1String(good), QLatin1String(good));
         }
-        QCOMPARE(checked("  RTMP://host/a b "), QLatin1String("rtmp://host/a%20b"));
-        for (const QByteArray &bad : QByteArray(
-                 " rtmp:// rtmp:///app host/app http://host/app rtmpt://host/app "
-                 "rtmp://user@host/app rtmp://user:word@host/app rtmps://host:443/rtmp?key=abc "
-                 "rtmp://host/app? rtmp://host/app#abc rtmp://host:99999/app")
-                                         .split(' ')) {
-            QVERIFY2(checked(bad) == badServer, bad);
+        for (const QString &bad :
+            u" rtmp:// rtmp:///app host/app http://host/app rtmpt://host/app "
+            "rtmp://user@host/app rtmp://user:word@host/app rtmps://host:443/rtmp?key=abc "
+            "rtmp://host/app? rtmp://host/app#abc rtmp://host:99999/app"_s.split(u' ')) {
+            rows.emplace_back(bad, QString());
         }
-    }
-
-    void presetsAreValid()
-    {
         for (const DestinationPreset &preset : destinationPresets()) {
             const QString server = QString::fromUtf8(preset.server);
-            const bool isOpen = server == QStringLiteral("rtmp://");
-            QCOMPARE(resultOf([&] { return checkedServer(server); }), isOpen ? badServer : server);
+            rows.emplace_back(server, server == u"rtmp://"_s ? QString() : server);
+        }
+        for (const auto &[typed, wanted] : rows) {
+            QString checked;
+            const QString error = errorOf([&] { return checked = checkedServer(typed); });
+            QVERIFY2(checked == wanted, qPrintable(typed));
+            QCOMPARE(error, wanted.isEmpty() ? badServer : QString());
         }
     }
 
     void checksTheKey()
     {
-        const auto checked = [](const char *text) {
-            return resultOf([&] { return checkedKey(QString::fromUtf8(text)); });
-        };
-        QCOMPARE(checked(" \tabc-1\n"), QStringLiteral("abc-1"));
-        QCOMPARE(checked("a/b&c=%20"), QStringLiteral("a/b&c=%20"));
+        QCOMPARE(checkedKey(u" \tabc-1\n"_s), u"abc-1"_s);
+        QCOMPARE(checkedKey(u"a/b&c=%20"_s), u"a/b&c=%20"_s);
         for (const char *text : { "", "   ", "a b", "a\tb", "a?b", "a#b" }) {
-            QCOMPARE(checked(text), badKey);
+            QCOMPARE(errorOf([&] { return checkedKey(QLatin1String(text)); }), badKey);
         }
-    }
-
-    void joinsServerAndKey()
-    {
-        const auto joined = QStringLiteral("rtmp://host/app/k");
-        QCOMPARE(streamLocation(QStringLiteral("rtmp://host/app"), QStringLiteral("k")), joined);
-        QCOMPARE(streamLocation(QStringLiteral("rtmp://host/app/"), QStringLiteral("k")), joined);
+        for (const QString &server : { u"rtmp://host/app"_s, u"rtmp://host/app/"_s }) {
+            QCOMPARE(streamLocation(server, u"k"_s), u"rtmp://host/app/k"_s);
+        }
     }
 
     void logsTheStartWithoutTheKey()
     {
-        const auto line = [](const char *key) {
-            return startLogLine(QStringLiteral("YouTube"),
-                QStringLiteral("rtmp://h/a%20b"),
-                QString::fromUtf8(key));
-        };
-        const auto begin = QStringLiteral("Salida YouTube: servidor=rtmp://h/a%20b clave: ");
-        QCOMPARE(line("abc"), begin + QStringLiteral("3 caracteres, empieza \"abc\""));
-        QCOMPARE(line("abcd"), begin + QStringLiteral("4 caracteres, empieza \"abcd\""));
-        QCOMPARE(line("abcde"), begin + QStringLiteral("5 caracteres, empieza \"abcd\""));
-        QCOMPARE(line("%1%2-fghijklmnopqrst"),
-            begin + QStringLiteral("20 caracteres, empieza \"%1%2\""));
+        for (const auto &[key, told] : { std::pair { u"abc"_s, u"3 caracteres, empieza \"abc\""_s },
+                 { u"abcd"_s, u"4 caracteres, empieza \"abcd\""_s },
+                 { u"abcde"_s, u"5 caracteres, empieza \"abcd\""_s },
+                 { u"%1%2-fghijklmnopqrst"_s, u"20 caracteres, empieza \"%1%2\""_s } }) {
+            QCOMPARE(startLogLine(u"YouTube"_s, u"rtmp://h/a%20b"_s, key),
+                u"Salida YouTube: servidor=rtmp://h/a%20b clave: "_s + told);
+        }
     }
 
     void startsAndStopsWithoutLoggingTheKey()
     {
-        Destination slot(QStringLiteral("YouTube"), std::make_shared<Retirement>());
+        Destination slot(u"YouTube"_s, std::make_shared<Retirement>());
         // Port 1 refuses at once; the start itself does not wait for that. The key is in the path
         // as well, as if pasted into the wrong field.
-        slot.start(QStringLiteral("rtmp://127.0.0.1:1/app/pasted-key-1"),
-            QStringLiteral(" pasted-key-1 "),
-            { 64, 36 });
+        slot.start(u"rtmp://127.0.0.1:1/app/pasted-key-1"_s, u" pasted-key-1 "_s, { 64, 36 });
         QVERIFY(slot.running());
-        QCOMPARE(slot.buttonText(), QStringLiteral("Detener"));
-        QCOMPARE(slot.statusText(),
-            QStringLiteral("Enviando · confirma recepción en la plataforma"));
-        QVERIFY(logText().contains(QStringLiteral(
-            "servidor=rtmp://127.0.0.1:1/app/*** clave: 12 caracteres, empieza \"past\"")));
-        QVERIFY(!logText().contains(QStringLiteral("pasted-key-1")));
+        QCOMPARE(slot.buttonText(), u"Detener"_s);
+        QCOMPARE(slot.statusText(), u"Enviando · confirma recepción en la plataforma"_s);
+        QVERIFY(logText().contains(
+            u"servidor=rtmp://127.0.0.1:1/app/*** clave: 12 caracteres, empieza \"past\""_s));
+        QVERIFY(!logText().contains(u"pasted-key-1"_s));
 
         slot.stop();
         QVERIFY(!slot.running());
-        QCOMPARE(slot.buttonText(), QStringLiteral("Iniciar"));
-        QCOMPARE(slot.statusText(), QStringLiteral("Detenido"));
+        QCOMPARE(slot.buttonText(), u"Iniciar"_s);
+        QCOMPARE(slot.statusText(), u"Detenido"_s);
     }
 
     void aFailedStartLeavesTheSlotIdle()
     {
-        Destination slot(QStringLiteral("Twitch"), std::make_shared<Retirement>());
-        const auto start = [&](const char *server, const char *key, int width) {
-            return resultOf([&] {
-                slot.start(QString::fromUtf8(server), QString::fromUtf8(key), { width, 36 });
-                return QString();
-            });
-        };
-        const char *server = "rtmp://127.0.0.1:1/app";
-        QCOMPARE(start("rtmp://", "abcdef", 64), badServer);
-        QCOMPARE(start(server, "", 64), badKey);
-        QCOMPARE(start(server, "abcdef", 5000), QStringLiteral("Perfil de salida invalido"));
-        QCOMPARE(start("rtmp://127.0.0.1:1", "abcdef", 64), // no application
-            QStringLiteral("No se pudo iniciar salida"));
-        QVERIFY(!slot.running());
-        QCOMPARE(slot.statusText(), QStringLiteral("Detenido"));
+        Destination slot(u"Twitch"_s, std::make_shared<Retirement>());
+        const QString server = u"rtmp://127.0.0.1:1"_s;
+        for (const auto &[url, key, width, error] :
+            { std::tuple { u"rtmp://"_s, u"abcdef"_s, 64, badServer },
+                { server + u"/app"_s, QString(), 64, badKey },
+                { server + u"/app"_s, u"abcdef"_s, 5000, u"Perfil de salida invalido"_s },
+                { server, u"abcdef"_s, 64, u"No se pudo iniciar salida"_s } }) { // no application
+            QCOMPARE(errorOf([&, &to = url, &with = key, w = width] {
+                return slot.start(to, with, { w, 36 }), 0;
+            }),
+                error);
+            QVERIFY(!slot.running());
+            QCOMPARE(slot.statusText(), u"Detenido"_s);
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "base/clock.h"
+#include "base/secret_texts.h"
 #include "media/sources/media_factory.h"
 #include "media/sources/retirement.h"
 #include "poll.h"
@@ -222,15 +223,21 @@ private Q_SLOTS:
         for (const char *good : { "file:///srv/coro y órgano.mp4",
                  "https://host/a.m3u8",
                  "http://host:8080/a.webm?x=1",
-                 "rtsp://user:word@camera/stream",
                  "rtsps://camera/stream",
-                 "rtmp://host/live/one",
                  "rtmps://host/live/one" }) {
-            QCOMPARE(errorOf([&] { return checkMediaLocation(QString::fromUtf8(good)), 0; }),
-                QString());
+            const QString location = QString::fromUtf8(good);
+            QCOMPARE(checkedMediaLocation(location), location);
+            const qsizetype scheme = location.indexOf(u':');
+            QCOMPARE(checkedMediaLocation(
+                         u" \t"_s + location.left(scheme).toUpper() + location.mid(scheme) + u'\n'),
+                location);
         }
+        static_cast<void>(checkedMediaLocation(u"rtsp://pastor:w%20rd5@camera/x?token=t0ken"_s));
+        static_cast<void>(checkedMediaLocation(u"rtmp://host/live/k3y-one"_s));
+        QCOMPARE(withoutSecrets(u"pastor, w rd5, t0ken, k3y-one, live"_s),
+            u"***, ***, ***, ***, live"_s);
         for (const QByteArray &bad :
-            QByteArray("ftp://host/a.mp4 HTTP://host/a.mp4 srt://host:9000 /srv/a.mp4 a.mp4 file "
+            QByteArray("ftp://host/a.mp4 srt://host:9000 /srv/a.mp4 a.mp4 file "
                        "http://host:port/a http://[::1/a ")
                 .split(' ')) {
             QCOMPARE(errorOf([&] { return m_factory.media(size, QString::fromUtf8(bad)); }),

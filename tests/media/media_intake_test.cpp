@@ -232,10 +232,11 @@ private Q_SLOTS:
                          u" \t"_s + location.left(scheme).toUpper() + location.mid(scheme) + u'\n'),
                 location);
         }
-        static_cast<void>(checkedMediaLocation(u"rtsp://pastor:w%20rd5@camera/x?token=t0ken"_s));
+        static_cast<void>(
+            checkedMediaLocation(u"rtsp://pastor:1@camera/x?token=t0ken&action=stream"_s));
         static_cast<void>(checkedMediaLocation(u"rtmp://host/live/k3y-one"_s));
-        QCOMPARE(withoutSecrets(u"pastor, w rd5, t0ken, k3y-one, live"_s),
-            u"***, ***, ***, ***, live"_s);
+        QCOMPARE(withoutSecrets(u"rtsp://pastor:1@camera/x?token=t0ken, k3y-one, live, stream"_s),
+            u"rtsp://***camera/x?***, ***, live, stream"_s);
         for (const QByteArray &bad :
             QByteArray("ftp://host/a.mp4 srt://host:9000 /srv/a.mp4 a.mp4 file "
                        "http://host:port/a http://[::1/a ")

@@ -1,3 +1,4 @@
+#include "base/secret_texts.h"
 #include "document/project_file.h"
 #include "studio/studio_fixture.h"
 #include "support/log_text.h"
@@ -54,6 +55,32 @@ struct Desk : StudioFixture {
             const MediaPtr media = source(0);
             return media && media->frame() && isNear(centre(pictures.preview), colour, 60);
         });
+    }
+    /// A project of earlier days, with the location as it stands.
+    bool opens(const QString &location)
+    {
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(u"old.nimbara"_s);
+        Project old = studio.document().project();
+        Layer layer = videoLayer(location);
+        layer.uri = location;
+        old.scenes.of(SceneSet::Streams) = { makeScene(u"1"_s, { layer }) };
+        writeProjectFile(path, toJson(old, folder.path()));
+        studio.projects().openProject(path);
+        return runs([&] { return told("Proyecto guardado/abierto."); });
+    }
+    void store(const QString &place, const Login &login)
+    {
+        studio.secrets().writeSecret(secret_account::source(place),
+            login.user + u'\n' + login.password,
+            [](bool) {});
+    }
+    QString stored(const QString &place)
+    {
+        std::optional<QString> found;
+        studio.secrets().readSecret(secret_account::source(place),
+            [&found](const QString &secret) { found = secret; });
+        return runs([&] { return found.has_value(); }) ? *found : QString();
     }
     /// Everything that is kept or told, but for the secure store.
     QString texts()
@@ -127,19 +154,11 @@ private Q_SLOTS:
         const QString bare = camera.location();
         QString typed = bare;
         typed.replace(u"://"_s, u"://%1:%2@"_s.arg(right.user, right.password));
-        const QTemporaryDir folder;
-        const QString path = folder.filePath(u"old.nimbara"_s);
         for (const bool opened : { false, true }) {
             init();
             Desk desk;
             if (opened) {
-                Project old = desk.studio.document().project();
-                Layer layer = videoLayer(bare);
-                layer.uri = typed;
-                old.scenes.of(SceneSet::Streams) = { makeScene(u"1"_s, { layer }) };
-                writeProjectFile(path, toJson(old, folder.path()));
-                desk.studio.projects().openProject(path);
-                QVERIFY(desk.runs([&] { return desk.told("Proyecto guardado/abierto."); }));
+                QVERIFY(desk.opens(typed));
                 QVERIFY(desk.studio.document().hasUnsavedWork());
             } else {
                 desk.studio.layers().addMedia(typed);
@@ -151,6 +170,48 @@ private Q_SLOTS:
             const QString account = secret_account::source(loginPlace(bare));
             QTRY_VERIFY(desk.studio.secrets().readSecretFile(account).endsWith(right.password));
         }
+    }
+
+    /// What an old project knows is no news; a newer login would be lost.
+    void oldProjectsLeaveNewerLoginsAlone()
+    {
+        Desk desk;
+        desk.store(u"127.0.0.1:9/1"_s, right);
+        QVERIFY(desk.opens(u"rtsp://coro:salmo-de-ayer@127.0.0.1:9/1"_s)); // nobody is there
+        QCOMPARE(desk.layer(0).uri, u"rtsp://127.0.0.1:9/1"_s);
+        QCOMPARE(desk.stored(u"127.0.0.1:9/1"_s), right.user + u'\n' + right.password);
+        QCOMPARE(desk.stored(u"127.0.0.1"_s), u"coro\nsalmo-de-ayer"_s); // there was none
+        QCOMPARE(withoutSecrets(u"salmo-de-ayer"_s), u"***"_s);
+    }
+
+    /// Two wrong logins in the store would be tried in turn for ever, and nobody asked. Every place
+    /// of a host with a box of its own buries the window.
+    void asksOnceWhenNothingStoredIsRight()
+    {
+        Desk desk;
+        LoginDesk &logins = desk.studio.sources().logins();
+        const auto first = u"rtsp://127.0.0.1:9/1"_s;
+        const auto second = u"rtsp://127.0.0.1:9/2"_s;
+        const Login other { u"coro"_s, u"betania-sin-llave"_s };
+        desk.store(u"127.0.0.1:9/1"_s, wrong);
+        desk.store(u"127.0.0.1"_s, other);
+        logins.refused(first, {});
+        QTRY_VERIFY(logins.mayOpen(first));
+        logins.refused(first, wrong);
+        QTRY_VERIFY(logins.mayOpen(first));
+        logins.refused(first, other);
+        QTRY_COMPARE(desk.questions.size(), 1);
+        logins.refused(second, other);
+        QCOMPARE(desk.stored(u"127.0.0.1:9/2"_s), QString()); // the desk has read it by then
+        QCOMPARE(desk.stored(u"127.0.0.1"_s), other.user + u'\n' + other.password);
+        QVERIFY(!logins.mayOpen(second));
+        logins.answer(first, right);
+        QVERIFY(logins.mayOpen(first) && logins.mayOpen(second));
+        logins.decline(first); // too late
+        QVERIFY(logins.mayOpen(first));
+        QCOMPARE(desk.questions.size(), 1);
+        logins.answer(first, {});
+        QCOMPARE(desk.stored(u"127.0.0.1:9/1"_s), right.user + u'\n' + right.password);
     }
 
     void comesBackWhenTheLinkDoes_data()

@@ -1,8 +1,10 @@
 #include "studio/edit/project_backups.h"
 #include "studio/edit/project_saves.h"
+#include "support/scenes.h"
 #include "support/test_registry.h"
 
 using namespace nimbara;
+using namespace nimbara::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -70,6 +72,24 @@ private Q_SLOTS:
             QCOMPARE(readProjectFile(path), toJson({}));
             QCOMPARE(contents(projectBackups(kept, path)),
                 works ? QByteArrayList({ before }) : QByteArrayList());
+        }
+    }
+
+    /// A password would stay in a file long after the project is rid of it.
+    void loginsDoNotGoIntoBackups()
+    {
+        const QTemporaryDir folder;
+        const QString path = folder.filePath(u"culto.nimbara"_s);
+        Project old;
+        old.scenes.of(SceneSet::Streams)
+            = { makeScene(u"1"_s, { videoLayer(u"rtsp://ana:getsemani@cam/1"_s) }) };
+        for (const QByteArray &json : { toJson(old),
+                 QByteArray("{\"version\":1,\"media\":\"rtmp://ana:getsemani@cam/1\"}") }) {
+            writeProjectFile(path, json);
+            backUpProject(folder.filePath(u"datos"_s), path, "{}");
+            const auto kept = contents(projectBackups(folder.filePath(u"datos"_s), path)).value(0);
+            QVERIFY2(kept.contains("://cam/1\""), kept);
+            QVERIFY(json.contains("getsemani") && !kept.contains("getsemani"));
         }
     }
 };
